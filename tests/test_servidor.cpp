@@ -1,5 +1,6 @@
 // An inventory on a PostgreSQL server: the data sources on both engines, several people at once, and the failures
 // a server brings. The server is a throwaway cluster the test fixture starts (tests/pg_servidor.sh).
+#include "copia/copia.h"
 #include "data/error_datos.h"
 #include "data/esquema.h"
 #include "data/motor.h"
@@ -15,7 +16,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QtTest>
 #include <atomic>
 #include <cstring>
@@ -580,6 +583,37 @@ private Q_SLOTS:
         QCOMPARE(Contrasena::pedidas(), QList<QString>{con_clave});
         QCOMPARE(Soporte::avisos(), QStringList());
         QCOMPARE(p->findChild<QComboBox*>(QStringLiteral("DBCombo1"))->count(), 2);
+    }
+
+    // "Archivo > Configurar" takes a URI with a password: the data is read with it, and neither the path label nor
+    // the location file shows it.
+    void configurar_con_contrasena() {
+        const QString base = inventario(QStringLiteral("pg"), QTemporaryDir(), QStringLiteral("configurar"));
+        crear_clave(base);
+        const QString visible = QString(base).replace(QStringLiteral("postgres@"), QStringLiteral("clave@"));
+        const QString con_clave = QString(base).replace(QStringLiteral("postgres@"), QStringLiteral("clave:secreta@"));
+        QTemporaryDir dir;
+        const QString archivo = Soporte::crear_base(dir);
+        auto p = Soporte::abrir_principal(dir, archivo);
+        Soporte::cuando_abra_modal([&](QWidget* v) {
+            Soporte::reemplazar(Soporte::control<QLineEdit>(v, "Text1"), con_clave);
+            QTest::mouseClick(Soporte::control<QPushButton>(v, "Command1"), Qt::LeftButton);
+        });
+        Soporte::accion(p.get(), QStringLiteral("menuConfigurar"))->trigger();
+        QCOMPARE(p->findChild<QLabel*>(QStringLiteral("Label2"))->text(), visible);
+        QCOMPARE(Ubicacion::leer(dir.path()), std::optional<QString>(visible));
+        Soporte::buscar(*p, QStringLiteral("Todos"));
+        QCOMPARE(Soporte::lineas(*p).size(), 2);
+        QCOMPARE(Soporte::avisos(), QStringList());
+        QVERIFY(Soporte::sin_sobresaltos());
+    }
+
+    // The backup copies files: on a server it says where backups are made, and asks for no file name.
+    void copia_de_seguridad_en_servidor() {
+        Copia(nullptr).hacer(QStringLiteral("postgresql://ana:clave@servidor/inventario"));
+        QCOMPARE(Soporte::avisos(), QStringList{"ERROR: el inventario está en un servidor PostgreSQL; sus copias de "
+                                                "seguridad se hacen en el servidor (por ejemplo, con pg_dump)."});
+        QVERIFY(Soporte::sin_sobresaltos());
     }
 
     // A file inventory moved to the server reads back identical; a second move is refused.
