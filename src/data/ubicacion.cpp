@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace Ubicacion {
@@ -26,11 +27,38 @@ std::optional<QString> leer(const QString& directorio) {
     return QString::fromUtf8(fin < 0 ? contenido : contenido.left(fin));
 }
 
+bool es_uri(const QString& base) {
+    return base.startsWith(QLatin1String("postgresql://")) || base.startsWith(QLatin1String("postgres://"));
+}
+
+QString sin_contrasena(const QString& base) {
+    if (!es_uri(base))
+        return base;
+    QString uri = base;
+    // "scheme://user:password@hosts": everything from the first colon of the user part to the "@".
+    const qsizetype inicio = uri.indexOf(QLatin1String("://")) + 3;
+    qsizetype fin = uri.size();
+    for (const QChar c : {u'/', u'?', u'#'})
+        if (const qsizetype i = uri.indexOf(c, inicio); i >= 0 && i < fin)
+            fin = i;
+    if (const qsizetype arroba = uri.lastIndexOf(u'@', fin - 1); arroba >= inicio) {
+        if (const qsizetype dos_puntos = uri.indexOf(u':', inicio); dos_puntos >= 0 && dos_puntos < arroba)
+            uri.remove(dos_puntos, arroba - dos_puntos);
+    }
+    // A "password=" parameter, wherever it stands among the others.
+    static const QRegularExpression parametro(QStringLiteral("([?&])password=[^&#]*(&?)"));
+    uri.replace(parametro, QStringLiteral("\\1"));
+    if (uri.endsWith(u'?') || uri.endsWith(u'&'))
+        uri.chop(1);
+    return uri;
+}
+
 void guardar(const QString& directorio, const QString& base_datos) {
-    // Written aside and renamed into place, so a failure never leaves a half-written file.
+    // Written aside and renamed into place, so a failure never leaves a half-written file. A server's password is
+    // kept in memory for the run only, never in the file.
     QSaveFile archivo(ruta(directorio));
     if (archivo.open(QIODevice::WriteOnly)) {
-        archivo.write(base_datos.toUtf8() + "\r\n");
+        archivo.write(sin_contrasena(base_datos).toUtf8() + "\r\n");
         if (archivo.commit())
             return;
     }

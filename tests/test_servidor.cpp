@@ -1,0 +1,735 @@
+// An inventory on a PostgreSQL server: the data sources on both engines, several people at once, and the failures
+// a server brings. The server is a throwaway cluster the test fixture starts (tests/pg_servidor.sh).
+#include "anadirtm/anadirtm.h"
+#include "copia/copia.h"
+#include "data/error_datos.h"
+#include "data/esquema.h"
+#include "data/motor.h"
+#include "data/origen_datos.h"
+#include "data/recorridos.h"
+#include "data/traslado.h"
+#include "data/ubicacion.h"
+#include "modulo/module1.h"
+#include "plataforma/aspecto.h"
+#include "plataforma/contrasena.h"
+#include "plataforma/dbcombo.h"
+#include "principal/principal.h"
+#include "soporte/soporte.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QtTest>
+#include <atomic>
+#include <cstring>
+#include <libpq-fe.h>
+#include <thread>
+
+namespace {
+
+QString carpeta_servidor() {
+    QFile archivo(QStringLiteral(PG_DIR_ARCHIVO));
+    if (!archivo.open(QIODevice::ReadOnly))
+        qFatal("no hay servidor de pruebas: falta %s", PG_DIR_ARCHIVO);
+    return QString::fromUtf8(archivo.readAll()).trimmed();
+}
+
+QString uri(const QString& base, const QString& usuario = QStringLiteral("postgres")) {
+    return QStringLiteral("postgresql://%1@%2/%3")
+        .arg(usuario, QString::fromUtf8(QUrl::toPercentEncoding(carpeta_servidor())), base);
+}
+
+// Runs statements through a connection of its own, outside the program; the rows of the last one, "|"-joined.
+QStringList sql(const QString& destino, const QStringList& sentencias) {
+    PGconn* c = PQconnectdb(destino.toUtf8().constData());
+    if (PQstatus(c) != CONNECTION_OK)
+        qFatal("sin conexión: %s", PQerrorMessage(c));
+    QStringList filas;
+    for (const QString& s : sentencias) {
+        PGresult* r = PQexec(c, s.toUtf8().constData());
+        const ExecStatusType estado = PQresultStatus(r);
+        if (estado != PGRES_COMMAND_OK && estado != PGRES_TUPLES_OK)
+            qFatal("%s: %s", qPrintable(s), PQerrorMessage(c));
+        filas.clear();
+        for (int i = 0; i < PQntuples(r); ++i) {
+            QStringList campos;
+            for (int j = 0; j < PQnfields(r); ++j)
+                campos << QString::fromUtf8(PQgetvalue(r, i, j));
+            filas << campos.join(u'|');
+        }
+        PQclear(r);
+    }
+    PQfinish(c);
+    return filas;
+}
+
+// A new, empty database on the test server.
+QString base_vacia(const QString& nombre) {
+    Servidor::cerrar_conexiones();
+    sql(uri(QStringLiteral("postgres")), {QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(nombre),
+                                          QStringLiteral("CREATE DATABASE %1").arg(nombre)});
+    return uri(nombre);
+}
+
+// The types, brands and components every engine case starts from.
+void llenar(const QString& base) {
+    OrigenDatos o;
+    o.enlazar_base_datos(base);
+    o.enlazar_tabla(QStringLiteral("Tipo"));
+    o.refrescar();
+    Recorridos::anadir(o, {1, QStringLiteral("Monitor")});
+    Recorridos::anadir(o, {2, QStringLiteral("Teclado")});
+    o.enlazar_tabla(QStringLiteral("Marca"));
+    o.refrescar();
+    Recorridos::anadir(o, {1, QStringLiteral("Acme")});
+    o.enlazar_tabla(QStringLiteral("Elemento"));
+    o.refrescar();
+    Recorridos::anadir(o, {30, 1, 1, QStringLiteral("M30"), QStringLiteral("S\t30\\x\nñ"), QDate(2024, 2, 29), 2.5,
+                           QStringLiteral("«uno»"), true});
+    Recorridos::anadir(o, {10, 2, 1, QStringLiteral("T10"), QStringLiteral("S10"), QVariant(), 0.1, QString(), false});
+}
+
+// An inventory on the engine named: a file in `dir`, or a new database on the server.
+QString inventario(const QString& motor, const QTemporaryDir& dir, const QString& nombre) {
+    const QString base = motor == QLatin1String("pg") ? base_vacia(nombre) : dir.filePath(nombre + ".db");
+    Esquema::crear_inventario(base);
+    llenar(base);
+    return base;
+}
+
+QStringList filas_de(OrigenDatos& o) {
+    QStringList filas;
+    Recorridos::completo(o, [&] {
+        QStringList campos;
+        for (int i = 0; i < o.tabla().numero_columnas(); ++i)
+            campos << o.leer_texto(i);
+        filas << campos.join(u'|');
+    });
+    return filas;
+}
+
+QStringList leer_tabla(const QString& base, const char* tabla) {
+    OrigenDatos o;
+    o.enlazar_base_datos(base);
+    o.enlazar_tabla(QString::fromLatin1(tabla));
+    o.refrescar();
+    return filas_de(o);
+}
+
+QString fallo(const std::function<void()>& accion) {
+    try {
+        accion();
+    } catch (const ErrorDatos& e) {
+        return e.texto();
+    }
+    return QStringLiteral("(sin fallo)");
+}
+
+void cluster(const char* orden) {
+    QProcess p;
+    p.start(QStringLiteral("sh"), {QStringLiteral(PG_SCRIPT), QString::fromLatin1(orden), carpeta_servidor()});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+}
+
+// Waits (without a timer) until a statement of the server waits for a lock.
+bool alguien_espera(const QString& base) {
+    PGconn* c = PQconnectdb(base.toUtf8().constData());
+    bool espera = false;
+    for (int i = 0; i < 100000 && !espera; ++i) {
+        PGresult* r = PQexec(c, "SELECT count(*) FROM pg_locks WHERE NOT granted");
+        espera = PQresultStatus(r) == PGRES_TUPLES_OK && std::strcmp(PQgetvalue(r, 0, 0), "0") != 0;
+        PQclear(r);
+    }
+    PQfinish(c);
+    return espera;
+}
+
+// The role "clave", which the server asks for its password "secreta", with every right on this database's tables.
+void crear_clave(const QString& base) {
+    sql(base, {QStringLiteral("DO $$ BEGIN CREATE ROLE clave LOGIN PASSWORD 'secreta'; EXCEPTION WHEN "
+                              "duplicate_object THEN NULL; END $$"),
+               QStringLiteral("GRANT ALL ON ALL TABLES IN SCHEMA public TO clave")});
+}
+
+const QString fila30 = QStringLiteral("30|1|1|M30|S\t30\\x\nñ|29/02/2024|2.5|«uno»|Verdadero");
+const QString fila10 = QStringLiteral("10|2|1|T10|S10||0.1||Falso");
+
+} // namespace
+
+class TestServidor : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        Soporte::preparar_aplicacion();
+        // The lock wait is shortened so a test of it ends soon.
+        Conexion::fijar_espera_bloqueo(1500);
+    }
+    void init() { Servidor::al_pedir_contrasena({}); }
+
+    void motores_data() {
+        QTest::addColumn<QString>("motor");
+        QTest::newRow("archivo") << "sqlite";
+        QTest::newRow("servidor") << "pg";
+    }
+
+    // The same walks and writes, with the same texts, on a file and on a server.
+    void recorridos_y_escrituras_data() { motores_data(); }
+    void recorridos_y_escrituras() {
+        QFETCH(QString, motor);
+        QTemporaryDir dir;
+        const QString base = inventario(motor, dir, QStringLiteral("recorridos"));
+        OrigenDatos a, b;
+        for (OrigenDatos* o : {&a, &b}) {
+            o->enlazar_base_datos(base);
+            o->enlazar_tabla(QStringLiteral("Elemento"));
+            o->refrescar();
+        }
+        QCOMPARE(filas_de(a), QStringList({fila10, fila30}));
+        a.mover_ultimo();
+        QCOMPARE(a.leer_texto(3), QStringLiteral("M30"));
+        a.mover_anterior();
+        QCOMPARE(a.leer(5), QVariant());
+        QCOMPARE(a.leer(8), QVariant(false));
+
+        // Own writes show at once; the other source sees them at its next refresh.
+        a.mover_primero();
+        a.editar();
+        a.escribir(3, QStringLiteral("T10b"));
+        a.actualizar();
+        Recorridos::anadir(a, {20, 1, 1, QStringLiteral("M20"), QString(), QDate(2020, 1, 1), 3.0, QString(), 1});
+        QCOMPARE(filas_de(a).size(), 3);
+        QCOMPARE(filas_de(b), QStringList({fila10, fila30}));
+        b.refrescar();
+        QCOMPARE(filas_de(b).first(), QStringLiteral("10|2|1|T10b|S10||0.1||Falso"));
+        QCOMPARE(filas_de(b).size(), 3);
+        QCOMPARE(b.primera_fila_con_codigo(20), std::optional<int>(1));
+
+        // Deleted by one source: the other's delete says it is no longer there, and deletes nothing.
+        b.situar(*b.primera_fila_con_codigo(20));
+        b.borrar();
+        a.situar(*a.primera_fila_con_codigo(20));
+        QCOMPARE(fallo([&] { a.borrar(); }), QStringLiteral("no se ha podido borrar en %1: el componente ya no está "
+                                                            "en la base de datos.")
+                                                 .arg(base));
+        a.situar(*a.primera_fila_con_codigo(20));
+        a.editar();
+        a.escribir(3, QStringLiteral("otro"));
+        QCOMPARE(fallo([&] { a.actualizar(); }),
+                 QStringLiteral("no se han podido guardar los cambios en %1: el componente ya no está en la base de "
+                                "datos.")
+                     .arg(base));
+        a.cancelar();
+        QCOMPARE(leer_tabla(base, "Elemento"), QStringList({"10|2|1|T10b|S10||0.1||Falso", fila30}));
+    }
+
+    // A row another user changed since it was read is not written over on a server.
+    void cambio_ajeno_no_se_pisa() {
+        const QString base = inventario(QStringLiteral("pg"), QTemporaryDir(), QStringLiteral("ajeno"));
+        OrigenDatos a;
+        a.enlazar_base_datos(base);
+        a.enlazar_tabla(QStringLiteral("Elemento"));
+        a.refrescar();
+        sql(base, {QStringLiteral("UPDATE elemento SET modelo = 'de otro' WHERE codigo = 10")});
+        a.mover_primero();
+        a.editar();
+        a.escribir(3, QStringLiteral("mío"));
+        QVERIFY(
+            fallo([&] { a.actualizar(); }).endsWith(QStringLiteral("el componente ya no está en la base de datos.")));
+        QCOMPARE(sql(base, {QStringLiteral("SELECT modelo FROM elemento WHERE codigo = 10")}), QStringList{"de otro"});
+        a.cancelar();
+        a.mover_primero();
+        QVERIFY(fallo([&] { a.borrar(); }).endsWith(QStringLiteral("ya no está en la base de datos.")));
+        QCOMPARE(sql(base, {QStringLiteral("SELECT count(*) FROM elemento")}), QStringList{"2"});
+    }
+
+    // Two people at once: 500 new types each with codes taken as they are stored, and 500 components each with the
+    // same codes typed by both.
+    void dos_escritores_data() { motores_data(); }
+    void dos_escritores() {
+        QFETCH(QString, motor);
+        QTemporaryDir dir;
+        const QString base = inventario(motor, dir, QStringLiteral("dos"));
+        std::atomic<int> repetidos = 0;
+        std::atomic<int> otros_fallos = 0;
+        QString un_fallo;
+        const auto escritor = [&] {
+            OrigenDatos tipos, elementos;
+            tipos.enlazar_base_datos(base);
+            tipos.enlazar_tabla(QStringLiteral("Tipo"));
+            elementos.enlazar_base_datos(base);
+            elementos.enlazar_tabla(QStringLiteral("Elemento"));
+            try {
+                tipos.refrescar();
+                elementos.refrescar();
+            } catch (const ErrorDatos& e) {
+                ++otros_fallos;
+                un_fallo = e.texto();
+                return;
+            }
+            for (int i = 0; i < 500; ++i) {
+                try {
+                    tipos.anadir_nuevo();
+                    tipos.escribir(1, QStringLiteral("t%1").arg(i));
+                    tipos.actualizar_con_codigo_nuevo();
+                } catch (const ErrorDatos& e) {
+                    tipos.cancelar();
+                    ++otros_fallos;
+                    un_fallo = e.texto();
+                }
+                try {
+                    Recorridos::anadir(elementos, {1000 + i, 1, 1, QStringLiteral("m"), QString(), QDate(2024, 1, 1),
+                                                   1.0, QString(), false});
+                } catch (const ErrorDatos& e) {
+                    elementos.cancelar();
+                    if (e.texto() == u"ya existe un componente con ese código." ||
+                        e.texto().endsWith(u"ya existe un registro con ese código."))
+                        ++repetidos;
+                    else {
+                        ++otros_fallos;
+                        un_fallo = e.texto();
+                    }
+                }
+            }
+            Servidor::cerrar_conexiones();
+        };
+        // The wait cursor is the windows' business, and these writers are not the windows' thread.
+        // Two writers hammering one file wait for each other longer than a person would.
+        Conexion::al_esperar_bloqueo({});
+        Conexion::fijar_espera_bloqueo(20000);
+        std::thread uno(escritor), otro(escritor);
+        uno.join();
+        otro.join();
+        Conexion::fijar_espera_bloqueo(1500);
+        Conexion::al_esperar_bloqueo(Aspecto::mostrar_espera);
+        QVERIFY2(otros_fallos == 0, qPrintable(un_fallo));
+        QCOMPARE(repetidos.load(), 500);
+        const QStringList tipos = leer_tabla(base, "Tipo");
+        QCOMPARE(tipos.size(), 1002);
+        for (int i = 0; i < tipos.size(); ++i)
+            QCOMPARE(tipos[i].section(u'|', 0, 0), QString::number(i + 1));
+        QCOMPARE(leer_tabla(base, "Elemento").size(), 502);
+    }
+
+    // The second person adding the same code is told so in the program's words, exactly.
+    void mismo_codigo_servidor() {
+        const QString base = inventario(QStringLiteral("pg"), QTemporaryDir(), QStringLiteral("mismo"));
+        OrigenDatos a;
+        a.enlazar_base_datos(base);
+        a.enlazar_tabla(QStringLiteral("Elemento"));
+        a.refrescar();
+        sql(base, {QStringLiteral("INSERT INTO elemento (codigo, tipo, marca) VALUES (40, 1, 1)")});
+        a.anadir_nuevo();
+        a.escribir(0, 40);
+        a.escribir(1, 1);
+        a.escribir(2, 1);
+        QCOMPARE(fallo([&] { a.actualizar(); }), QStringLiteral("ya existe un componente con ese código."));
+        QVERIFY(a.hay_pendiente());
+    }
+
+    // A type is being deleted while another user stores a component of that type: whoever comes second sees the
+    // first, and no component is left with a deleted type.
+    void carrera_borrado_tipo_data() {
+        QTest::addColumn<QString>("motor");
+        QTest::addColumn<bool>("confirma");
+        QTest::newRow("servidor, el componente se guarda") << "pg" << true;
+        QTest::newRow("servidor, el componente no se guarda") << "pg" << false;
+    }
+    void carrera_borrado_tipo() {
+        QFETCH(QString, motor);
+        QFETCH(bool, confirma);
+        const QString base = inventario(motor, QTemporaryDir(), QStringLiteral("carrera"));
+        sql(base, {QStringLiteral("INSERT INTO tipo VALUES (3, 'Ratón')")});
+        PGconn* otro = PQconnectdb(base.toUtf8().constData());
+        PQclear(PQexec(otro, "BEGIN"));
+        PQclear(PQexec(otro, "INSERT INTO elemento (codigo, tipo, marca) VALUES (50, 3, 1)"));
+        std::optional<bool> borrado;
+        QString error;
+        std::thread borrador([&] {
+            OrigenDatos tipos;
+            tipos.enlazar_base_datos(base);
+            tipos.enlazar_tabla(QStringLiteral("Tipo"));
+            try {
+                tipos.refrescar();
+                tipos.mover_ultimo();
+                borrado = tipos.borrar_si_no_usado(QStringLiteral("Elemento"), 1);
+            } catch (const ErrorDatos& e) {
+                error = e.texto();
+            }
+            Servidor::cerrar_conexiones();
+        });
+        const bool espera = alguien_espera(base);
+        PQclear(PQexec(otro, confirma ? "COMMIT" : "ROLLBACK"));
+        borrador.join();
+        PQfinish(otro);
+        QVERIFY(espera);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(borrado, std::optional<bool>(!confirma));
+        QCOMPARE(sql(base, {QStringLiteral("SELECT count(*) FROM tipo WHERE codigo = 3")}),
+                 QStringList{confirma ? "1" : "0"});
+    }
+
+    // The reverse: a component of a type deleted since the card read the types is not stored.
+    void componente_de_tipo_borrado() {
+        const QString base = inventario(QStringLiteral("pg"), QTemporaryDir(), QStringLiteral("tipoborrado"));
+        OrigenDatos a;
+        a.enlazar_base_datos(base);
+        a.enlazar_tabla(QStringLiteral("Elemento"));
+        a.refrescar();
+        sql(base, {QStringLiteral("DELETE FROM elemento WHERE tipo = 2"),
+                   QStringLiteral("DELETE FROM tipo WHERE codigo = 2")});
+        QVERIFY(fallo([&] {
+                    Recorridos::anadir(
+                        a, {60, 2, 1, QStringLiteral("x"), QString(), QDate(2024, 1, 1), 1.0, QString(), false});
+                }).endsWith(QStringLiteral("el tipo o la marca del componente ya no está en la base de datos.")));
+        QCOMPARE(sql(base, {QStringLiteral("SELECT count(*) FROM elemento WHERE codigo = 60")}), QStringList{"0"});
+    }
+
+    // A role that may only read lists the inventory and is told it may not store.
+    void solo_lectura() {
+        const QString base = inventario(QStringLiteral("pg"), QTemporaryDir(), QStringLiteral("lectura"));
+        sql(base, {QStringLiteral("DO $$ BEGIN CREATE ROLE lector LOGIN; EXCEPTION WHEN duplicate_object THEN NULL; "
+                                  "END $$"),
+                   QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO lector")});
+        const QString como_lector = QString(base).replace(QStringLiteral("postgres@"), QStringLiteral("lector@"));
+        OrigenDatos o;
+        o.enlazar_base_datos(como_lector);
+        o.enlazar_tabla(QStringLiteral("Elemento"));
+        o.refrescar();
+        QCOMPARE(filas_de(o), QStringList({fila10, fila30}));
+        const QString guardar = QStringLiteral("no se han podido guardar los cambios en %1: no tiene permiso para "
+                                               "modificar el inventario del servidor.")
+                                    .arg(como_lector);
+        QCOMPARE(fallo([&] {
+                     Recorridos::anadir(o, {70, 1, 1, QString(), QString(), QVariant(), 0.0, QString(), false});
+                 }),
+                 guardar);
+        o.cancelar();
+        o.mover_primero();
+        QCOMPARE(fallo([&] { o.borrar(); }), guardar);
+        QCOMPARE(leer_tabla(base, "Elemento"), QStringList({fila10, fila30}));
+    }
+
+    // The server stops while the program runs: every operation says so and nothing freezes; once it is back, the
+    // next operation connects again.
+    void servidor_detenido() {
+        const QString base = inventario(QStringLiteral("pg"), QTemporaryDir(), QStringLiteral("detenido"));
+        OrigenDatos o;
+        o.enlazar_base_datos(base);
+        o.enlazar_tabla(QStringLiteral("Elemento"));
+        o.refrescar();
+        cluster("detener");
+        const QString sin_servidor = QStringLiteral("no se puede abrir la base de datos %1: el servidor no responde; "
+                                                    "puede estar detenido o no ser accesible desde aquí.")
+                                         .arg(base);
+        QCOMPARE(fallo([&] { o.refrescar(); }), sin_servidor);
+        QCOMPARE(fallo([&] { o.mover_primero(); }), sin_servidor);
+        cluster("arrancar");
+        o.refrescar();
+        QCOMPARE(filas_de(o), QStringList({fila10, fila30}));
+        // A connection kept from before the restart is replaced without the user noticing.
+        cluster("detener");
+        cluster("arrancar");
+        o.mover_primero();
+        o.editar();
+        o.escribir(3, QStringLiteral("de nuevo"));
+        o.actualizar();
+        QCOMPARE(sql(base, {QStringLiteral("SELECT modelo FROM elemento WHERE codigo = 10")}), QStringList{"de nuevo"});
+    }
+
+    // A lock held by someone else longer than the wait allowed: the write gives up with a message.
+    void espera_de_bloqueo() {
+        const QString base = inventario(QStringLiteral("pg"), QTemporaryDir(), QStringLiteral("bloqueo"));
+        OrigenDatos o;
+        o.enlazar_base_datos(base);
+        o.enlazar_tabla(QStringLiteral("Elemento"));
+        o.refrescar();
+        PGconn* otro = PQconnectdb(base.toUtf8().constData());
+        PQclear(PQexec(otro, "BEGIN"));
+        PQclear(PQexec(otro, "SELECT * FROM elemento WHERE codigo = 10 FOR UPDATE"));
+        o.mover_primero();
+        o.editar();
+        o.escribir(3, QStringLiteral("espera"));
+        QCOMPARE(fallo([&] { o.actualizar(); }),
+                 QStringLiteral("no se han podido guardar los cambios en %1: otro usuario está modificando los mismos "
+                                "datos; inténtelo de nuevo más tarde.")
+                     .arg(base));
+        PQclear(PQexec(otro, "ROLLBACK"));
+        PQfinish(otro);
+        o.actualizar();
+    }
+
+    // A password the server wants: asked once, kept for the run; a wrong one is told and forgotten.
+    void contrasena() {
+        const QString base = inventario(QStringLiteral("pg"), QTemporaryDir(), QStringLiteral("clave"));
+        crear_clave(base);
+        QString con_clave = base;
+        con_clave.replace(QStringLiteral("postgres@"), QStringLiteral("clave@"));
+        QStringList pedidas;
+        QList<std::optional<QString>> respuestas = {std::nullopt, QStringLiteral("mala"), QStringLiteral("secreta")};
+        Servidor::al_pedir_contrasena([&](const QString& b) {
+            pedidas << b;
+            return respuestas.isEmpty() ? std::nullopt : respuestas.takeFirst();
+        });
+        const QString prefijo = QStringLiteral("no se puede abrir la base de datos %1: ").arg(con_clave);
+        QCOMPARE(fallo([&] { leer_tabla(con_clave, "Tipo"); }),
+                 prefijo + QStringLiteral("el servidor pide una contraseña y no se ha dado ninguna."));
+        QCOMPARE(fallo([&] { leer_tabla(con_clave, "Tipo"); }),
+                 prefijo + QStringLiteral("el servidor no admite ese usuario con esa contraseña."));
+        QCOMPARE(leer_tabla(con_clave, "Tipo").size(), 2);
+        Servidor::cerrar_conexiones();
+        QCOMPARE(leer_tabla(con_clave, "Marca").size(), 1);
+        QCOMPARE(pedidas, QStringList({con_clave, con_clave, con_clave}));
+
+        // A password in the URI is used, never shown and never written to the location file.
+        QString en_uri = con_clave;
+        en_uri.replace(QStringLiteral("clave@"), QStringLiteral("clave:secreta@"));
+        QCOMPARE(leer_tabla(en_uri + QStringLiteral("?sslmode=disable"), "Marca").size(), 1);
+        QTemporaryDir dir;
+        Ubicacion::guardar(dir.path(), en_uri + QStringLiteral("?sslmode=disable"));
+        QCOMPARE(Ubicacion::leer(dir.path()), std::optional<QString>(con_clave + QStringLiteral("?sslmode=disable")));
+    }
+
+    void sin_contrasena_data() {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("visible");
+        QTest::newRow("usuario y clave") << "postgresql://ana:x@servidor/inv"
+                                         << "postgresql://ana@servidor/inv";
+        QTest::newRow("postgres://") << "postgres://ana:x:y@s:5432/inv?a=1"
+                                     << "postgres://ana@s:5432/inv?a=1";
+        QTest::newRow("parámetro primero") << "postgresql://s/inv?password=x&sslmode=require"
+                                           << "postgresql://s/inv?sslmode=require";
+        QTest::newRow("parámetro último") << "postgresql://s/inv?a=1&password=x"
+                                          << "postgresql://s/inv?a=1";
+        QTest::newRow("sin clave") << "postgresql://ana@s/inv"
+                                   << "postgresql://ana@s/inv";
+        QTest::newRow("archivo con dos puntos y @") << "/home/ana:x@y/inv.db"
+                                                    << "/home/ana:x@y/inv.db";
+    }
+    void sin_contrasena() {
+        QFETCH(QString, base);
+        QFETCH(QString, visible);
+        QCOMPARE(Ubicacion::sin_contrasena(base), visible);
+    }
+
+    // Other databases are refused as foreign files are.
+    void otras_bases_rechazadas_data() {
+        QTest::addColumn<QStringList>("sentencias");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("vacía") << QStringList() << "no tiene ningún inventario; está vacía.";
+        QTest::newRow("de otro programa")
+            << QStringList{"CREATE TABLE elemento (x int)"} << "pertenece a otro programa.";
+        QTest::newRow("otra marca") << QStringList{"CREATE TABLE talvirenca (aplicacion text, version int)",
+                                                   "INSERT INTO talvirenca VALUES ('Otro', 1)"}
+                                    << "pertenece a otro programa.";
+        QTest::newRow("versión posterior") << QStringList{"CREATE TABLE talvirenca (aplicacion text, version int)",
+                                                          "INSERT INTO talvirenca VALUES ('Talvirenca', 9)"}
+                                           << "la ha creado una versión más reciente del programa.";
+        QTest::newRow("columnas cambiadas")
+            << QStringList{"CREATE TABLE talvirenca (aplicacion text, version int)",
+                           "INSERT INTO talvirenca VALUES ('Talvirenca', 1)",
+                           "CREATE TABLE tipo (codigo bigint, nombre text)",
+                           "CREATE TABLE marca (codigo bigint, nombre text)", "CREATE TABLE elemento (codigo bigint)"}
+            << "la tabla Elemento no tiene las columnas de un inventario de Talvirenca.";
+    }
+    void otras_bases_rechazadas() {
+        QFETCH(QStringList, sentencias);
+        QFETCH(QString, motivo);
+        const QString base = base_vacia(QStringLiteral("otra"));
+        if (!sentencias.isEmpty())
+            sql(base, sentencias);
+        QCOMPARE(fallo([&] { leer_tabla(base, "Tipo"); }),
+                 QStringLiteral("no se puede abrir la base de datos %1: %2").arg(base, motivo));
+    }
+
+    // An empty server database gets the new-inventory offer; Yes makes the three tables.
+    void inventario_nuevo_en_servidor_data() {
+        QTest::addColumn<bool>("si");
+        QTest::newRow("sí") << true;
+        QTest::newRow("no") << false;
+    }
+    void inventario_nuevo_en_servidor() {
+        QFETCH(bool, si);
+        const QString base = base_vacia(QStringLiteral("nueva"));
+        QString con_clave = base;
+        con_clave.replace(QStringLiteral("postgres@"), QStringLiteral("postgres:nada@"));
+        QTemporaryDir dir;
+        Mensajes::responder(si);
+        auto p = Soporte::abrir_principal(dir, con_clave);
+        QStringList esperados = {"          Base de datos nueva. |La base de datos " + base +
+                                 " del servidor está vacía.\n\n¿Desea crear en ella un inventario nuevo y vacío?"};
+        if (!si)
+            esperados << "ERROR: no se puede abrir la base de datos " + base +
+                             ": no tiene ningún inventario; está vacía.";
+        QCOMPARE(Soporte::avisos(), esperados);
+        QVERIFY(Soporte::sin_sobresaltos());
+        QCOMPARE(p->findChild<QLabel*>(QStringLiteral("Label2"))->text(), base);
+        QCOMPARE(sql(base, {QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'")}),
+                 QStringList{si ? "4" : "0"});
+        if (si)
+            QCOMPARE(leer_tabla(base, "Elemento"), QStringList());
+    }
+
+    // The password dialog of the windows: its answer reaches the server.
+    void dialogo_de_contrasena() {
+        const QString base = inventario(QStringLiteral("pg"), QTemporaryDir(), QStringLiteral("dialogo"));
+        crear_clave(base);
+        QString con_clave = base;
+        con_clave.replace(QStringLiteral("postgres@"), QStringLiteral("clave@"));
+        Contrasena::instalar();
+        Contrasena::responder(QStringLiteral("secreta"));
+        QTemporaryDir dir;
+        auto p = Soporte::abrir_principal(dir, con_clave);
+        QCOMPARE(Contrasena::pedidas(), QList<QString>{con_clave});
+        QCOMPARE(Soporte::avisos(), QStringList());
+        QCOMPARE(p->findChild<QComboBox*>(QStringLiteral("DBCombo1"))->count(), 2);
+    }
+
+    // "Archivo > Configurar" takes a URI with a password: the data is read with it, and neither the path label nor
+    // the location file shows it.
+    void configurar_con_contrasena() {
+        const QString base = inventario(QStringLiteral("pg"), QTemporaryDir(), QStringLiteral("configurar"));
+        crear_clave(base);
+        const QString visible = QString(base).replace(QStringLiteral("postgres@"), QStringLiteral("clave@"));
+        const QString con_clave = QString(base).replace(QStringLiteral("postgres@"), QStringLiteral("clave:secreta@"));
+        QTemporaryDir dir;
+        const QString archivo = Soporte::crear_base(dir);
+        auto p = Soporte::abrir_principal(dir, archivo);
+        Soporte::cuando_abra_modal([&](QWidget* v) {
+            Soporte::reemplazar(Soporte::control<QLineEdit>(v, "Text1"), con_clave);
+            QTest::mouseClick(Soporte::control<QPushButton>(v, "Command1"), Qt::LeftButton);
+        });
+        Soporte::accion(p.get(), QStringLiteral("menuConfigurar"))->trigger();
+        QCOMPARE(p->findChild<QLabel*>(QStringLiteral("Label2"))->text(), visible);
+        QCOMPARE(Ubicacion::leer(dir.path()), std::optional<QString>(visible));
+        Soporte::buscar(*p, QStringLiteral("Todos"));
+        QCOMPARE(Soporte::lineas(*p).size(), 2);
+        QCOMPARE(Soporte::avisos(), QStringList());
+        QVERIFY(Soporte::sin_sobresaltos());
+    }
+
+    // The types and brands window on both engines: a new name takes the greatest code plus 1 as it is stored, and a
+    // type is deleted only while no component uses it, whoever added the component.
+    void tipos_y_marcas_data() { motores_data(); }
+    void tipos_y_marcas() {
+        QFETCH(QString, motor);
+        QTemporaryDir dir;
+        const QString base = inventario(motor, dir, QStringLiteral("tipos"));
+        OrigenDatos otro;
+        otro.enlazar_base_datos(base);
+        otro.enlazar_tabla(QStringLiteral("Tipo"));
+        otro.refrescar();
+        Recorridos::anadir(otro, {3, QStringLiteral("Ratón")});
+        Module1::base_datos = base;
+        AnadirTM v;
+        v.show();
+        // After the window read its lists, another user adds a type and gives "Ratón" to a component.
+        Recorridos::anadir(otro, {7, QStringLiteral("Escáner")});
+        otro.enlazar_tabla(QStringLiteral("Elemento"));
+        otro.refrescar();
+        otro.mover_primero();
+        otro.editar();
+        otro.escribir(1, 3);
+        otro.actualizar();
+
+        auto* combo = Soporte::control<QComboBox>(&v, "Combo1");
+        Soporte::reemplazar(combo, QStringLiteral("Impresora"));
+        QTest::mouseClick(Soporte::control<QPushButton>(&v, "Command1"), Qt::LeftButton);
+        QCOMPARE(leer_tabla(base, "Tipo").last(), QStringLiteral("8|Impresora"));
+        Soporte::reemplazar(combo, QStringLiteral("Ratón"));
+        QTest::mouseClick(Soporte::control<QPushButton>(&v, "Command4"), Qt::LeftButton);
+        Soporte::reemplazar(combo, QStringLiteral("Impresora"));
+        QTest::mouseClick(Soporte::control<QPushButton>(&v, "Command4"), Qt::LeftButton);
+        QCOMPARE(Soporte::avisos(),
+                 QStringList({"ERROR: Se esta utilizando el tipo que desea eliminar.", "Registro eliminado."}));
+        QVERIFY(Soporte::sin_sobresaltos());
+        QCOMPARE(leer_tabla(base, "Tipo"), QStringList({"1|Monitor", "2|Teclado", "3|Ratón", "7|Escáner"}));
+    }
+
+    // Two people add a component with the same code: the second card tells so and stays open with what was typed.
+    void ficha_con_codigo_ya_guardado() {
+        const QString base = inventario(QStringLiteral("pg"), QTemporaryDir(), QStringLiteral("ficha"));
+        QTemporaryDir dir;
+        auto p = Soporte::abrir_principal(dir, base);
+        Soporte::buscar(*p, QStringLiteral("Todos"));
+        bool abierta = false;
+        Soporte::cuando_abra_modal([&](QWidget* ficha) {
+            abierta = true;
+            Soporte::reemplazar(Soporte::control<QLineEdit>(ficha, "Text1"), QStringLiteral("31"));
+            Soporte::elegir(Soporte::control<DBCombo>(ficha, "DBCombo1"), QStringLiteral("Teclado"));
+            Soporte::elegir(Soporte::control<DBCombo>(ficha, "DBCombo2"), QStringLiteral("Acme"));
+            Soporte::reemplazar(Soporte::control<QLineEdit>(ficha, "Text4"), QStringLiteral("K1"));
+            Soporte::reemplazar(Soporte::control<QLineEdit>(ficha, "Text5"), QStringLiteral("S1"));
+            Soporte::reemplazar(Soporte::control<QLineEdit>(ficha, "Text6"), QStringLiteral("6/12/2026"));
+            Soporte::elegir(Soporte::control<QComboBox>(ficha, "Combo2"), QStringLiteral("36"));
+            Soporte::elegir(Soporte::control<QComboBox>(ficha, "Combo1"), QStringLiteral("Si"));
+            // Meanwhile, at another desk.
+            sql(base, {QStringLiteral("INSERT INTO elemento (codigo, tipo, marca, modelo) VALUES (31, 1, 1, 'otro')")});
+            QTest::mouseClick(Soporte::control<QPushButton>(ficha, "Command1"), Qt::LeftButton);
+            QVERIFY(ficha->isVisible());
+            QCOMPARE(Soporte::control<QLineEdit>(ficha, "Text4")->text(), QStringLiteral("K1"));
+        });
+        QVERIFY(Soporte::pulsar_barra(p.get(), QStringLiteral("BotonAnadir")));
+        QVERIFY(abierta);
+        QCOMPARE(Soporte::avisos(), QStringList{"ERROR: ya existe un componente con ese código."});
+        QCOMPARE(sql(base, {QStringLiteral("SELECT modelo FROM elemento WHERE codigo = 31")}), QStringList{"otro"});
+    }
+
+    // The backup copies files: on a server it says where backups are made, and asks for no file name.
+    void copia_de_seguridad_en_servidor() {
+        Copia(nullptr).hacer(QStringLiteral("postgresql://ana:clave@servidor/inventario"));
+        QCOMPARE(Soporte::avisos(), QStringList{"ERROR: el inventario está en un servidor PostgreSQL; sus copias de "
+                                                "seguridad se hacen en el servidor (por ejemplo, con pg_dump)."});
+        QVERIFY(Soporte::sin_sobresaltos());
+    }
+
+    // A file inventory moved to the server reads back identical; a second move is refused.
+    void traslado() {
+        QTemporaryDir dir;
+        const QString archivo = inventario(QStringLiteral("sqlite"), dir, QStringLiteral("origen"));
+        Soporte::ejecutar(archivo, {"INSERT INTO Elemento VALUES (5, 1, 1, 'a\\b', 'x\ty', '1999-12-31', 1e300, "
+                                    "'línea\r\notra', 0)"});
+        const QString base = base_vacia(QStringLiteral("traslado"));
+        const Traslado::Cuentas cuentas = Traslado::trasladar(archivo, base);
+        QCOMPARE(cuentas.componentes, 3);
+        QCOMPARE(cuentas.tipos, 2);
+        QCOMPARE(cuentas.marcas, 1);
+        for (const char* tabla : {"Elemento", "Tipo", "Marca"})
+            QCOMPARE(leer_tabla(base, tabla), leer_tabla(archivo, tabla));
+        QCOMPARE(fallo([&] { Traslado::trasladar(archivo, base); }),
+                 QStringLiteral("no se ha podido trasladar el inventario a %1: el inventario del servidor ya tiene "
+                                "componentes; solo se traslada a un inventario vacío.")
+                     .arg(base));
+        QCOMPARE(leer_tabla(base, "Elemento").size(), 3);
+    }
+
+    // The command moves a file and says how much it moved; its failures are "ERROR: " lines and a failing status.
+    void orden_trasladar() {
+        QTemporaryDir dir;
+        const QString archivo = inventario(QStringLiteral("sqlite"), dir, QStringLiteral("orden"));
+        const QString base = base_vacia(QStringLiteral("orden"));
+        const auto ejecutar = [](const QStringList& argumentos) {
+            QProcess p;
+            p.start(QStringLiteral(TRASLADAR), argumentos);
+            p.waitForFinished(60000);
+            return std::tuple{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                              QString::fromUtf8(p.readAllStandardError())};
+        };
+        QCOMPARE(
+            ejecutar({archivo, base}),
+            std::tuple(0, QStringLiteral("Trasladados al servidor: 2 componentes, 2 tipos y 1 marcas.\n"), QString()));
+        QCOMPARE(ejecutar({archivo, archivo}),
+                 std::tuple(1, QString(),
+                            QStringLiteral("ERROR: no se ha podido trasladar el inventario a %1: el destino debe ser "
+                                           "una dirección postgresql://.\n")
+                                .arg(archivo)));
+        QCOMPARE(std::get<0>(ejecutar({archivo})), 2);
+        QCOMPARE(leer_tabla(base, "Elemento"), leer_tabla(archivo, "Elemento"));
+    }
+};
+
+QTEST_MAIN(TestServidor)
+#include "test_servidor.moc"
