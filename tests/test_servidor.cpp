@@ -13,6 +13,8 @@
 #include "plataforma/aspecto.h"
 #include "plataforma/contrasena.h"
 #include "plataforma/dbcombo.h"
+#include "plataforma/dialogos_sistema.h"
+#include "plataforma/reloj.h"
 #include "principal/principal.h"
 #include "soporte/soporte.h"
 
@@ -678,11 +680,29 @@ private Q_SLOTS:
         QCOMPARE(sql(base, {QStringLiteral("SELECT modelo FROM elemento WHERE codigo = 31")}), QStringList{"otro"});
     }
 
-    // The backup copies files: on a server it says where backups are made, and asks for no file name.
+    // A server's inventory is backed up into an inventory file holding the same rows; an existing file is kept
+    // unless the user agreed to replace it.
     void copia_de_seguridad_en_servidor() {
-        Copia(nullptr).hacer(QStringLiteral("postgresql://ana:clave@servidor/inventario"));
-        QCOMPARE(Soporte::avisos(), QStringList{"ERROR: el inventario está en un servidor PostgreSQL; sus copias de "
-                                                "seguridad se hacen en el servidor (por ejemplo, con pg_dump)."});
+        QTemporaryDir dir;
+        const QString base = inventario(QStringLiteral("pg"), dir, QStringLiteral("copia"));
+        const QString destino = dir.filePath(QStringLiteral("copia.db"));
+        for (const bool reemplazar : {false, true}) {
+            DialogosSistema::proximo_guardado(destino, reemplazar);
+            Copia(nullptr).hacer(base);
+            QVERIFY(DialogosSistema::ultima_propuesta().endsWith(
+                QStringLiteral("/copia-%1.db").arg(Reloj::hoy().toString(Qt::ISODate))));
+            QCOMPARE(Soporte::avisos(),
+                     QStringList{QStringLiteral("Copia de seguridad guardada en %1 con 2 componentes.").arg(destino)});
+            for (const char* tabla : {"Elemento", "Tipo", "Marca"})
+                QCOMPARE(leer_tabla(destino, tabla), leer_tabla(base, tabla));
+            // The second time the file exists: the user's agreement replaces it.
+        }
+        DialogosSistema::proximo_guardado(destino, false);
+        const QByteArray antes = Soporte::contenido(destino);
+        Copia(nullptr).hacer(base);
+        QCOMPARE(Soporte::avisos(), QStringList{QStringLiteral("ERROR: el archivo %1 ya existe.").arg(destino)});
+        QCOMPARE(Soporte::contenido(destino), antes);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"copia.db"});
         QVERIFY(Soporte::sin_sobresaltos());
     }
 
