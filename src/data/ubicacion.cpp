@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QUrl>
 #include <fcntl.h>
@@ -82,28 +81,6 @@ bool es_uri(const QString& base) {
     return base.startsWith(QLatin1String("postgresql://")) || base.startsWith(QLatin1String("postgres://"));
 }
 
-QString sin_contrasena(const QString& base) {
-    if (!es_uri(base))
-        return base;
-    QString uri = base;
-    // "scheme://user:password@hosts": everything from the first colon of the user part to the "@".
-    const qsizetype inicio = uri.indexOf(QLatin1String("://")) + 3;
-    qsizetype fin = uri.size();
-    for (const QChar c : {u'/', u'?', u'#'})
-        if (const qsizetype i = uri.indexOf(c, inicio); i >= 0 && i < fin)
-            fin = i;
-    if (const qsizetype arroba = uri.lastIndexOf(u'@', fin - 1); arroba >= inicio) {
-        if (const qsizetype dos_puntos = uri.indexOf(u':', inicio); dos_puntos >= 0 && dos_puntos < arroba)
-            uri.remove(dos_puntos, arroba - dos_puntos);
-    }
-    // A "password=" parameter, wherever it stands among the others.
-    static const QRegularExpression parametro(QStringLiteral("([?&])password=[^&#]*(&?)"));
-    uri.replace(parametro, QStringLiteral("\\1"));
-    if (uri.endsWith(u'?') || uri.endsWith(u'&'))
-        uri.chop(1);
-    return uri;
-}
-
 void guardar(const QString& directorio, const QString& base_datos) {
     // Written aside and renamed into place, so a failure never leaves a half-written file. A server's password is
     // kept in memory for the run only, never in the file.
@@ -175,6 +152,99 @@ std::optional<DatosServidor> datos_servidor(const QString& uri) {
     }
     d.servidor = servidores.join(QStringLiteral(", "));
     return d;
+}
+
+namespace {
+
+// A URI libpq cannot read (the program will not connect with it either) is cut as text: the password of the user
+// part and every parameter whose name, once decoded, is "password".
+QString sin_contrasena_en_texto(const QString& base) {
+    QString uri = base;
+    // "scheme://user:password@hosts": everything from the first colon of the user part to the "@".
+    const qsizetype inicio = uri.indexOf(QLatin1String("://")) + 3;
+    qsizetype fin = uri.size();
+    for (const QChar c : {u'/', u'?', u'#'})
+        if (const qsizetype i = uri.indexOf(c, inicio); i >= 0 && i < fin)
+            fin = i;
+    if (const qsizetype arroba = uri.lastIndexOf(u'@', fin - 1); arroba >= inicio) {
+        if (const qsizetype dos_puntos = uri.indexOf(u':', inicio); dos_puntos >= 0 && dos_puntos < arroba)
+            uri.remove(dos_puntos, arroba - dos_puntos);
+    }
+    const qsizetype pregunta = uri.indexOf(u'?');
+    if (pregunta < 0)
+        return uri;
+    QStringList quedan;
+    for (const QString& parametro : uri.mid(pregunta + 1).split(u'&', Qt::SkipEmptyParts)) {
+        const QString clave = QUrl::fromPercentEncoding(parametro.section(u'=', 0, 0).toUtf8());
+        if (clave != QLatin1String("password"))
+            quedan << parametro;
+    }
+    uri.truncate(pregunta);
+    return quedan.isEmpty() ? uri : uri + u'?' + quedan.join(u'&');
+}
+
+QString codificado(const QString& texto) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(texto));
+}
+
+} // namespace
+
+QString sin_contrasena(const QString& base) {
+    if (!es_uri(base))
+        return base;
+    // Read as libpq reads it, however its names are written (percent-encoded ones too), and written again from
+    // what was read, without the password.
+    const Opciones opciones = opciones_de(base);
+    if (!opciones)
+        return sin_contrasena_en_texto(base);
+    QString usuario, base_datos;
+    QStringList equipos, puertos, parametros;
+    bool con_usuario = false, con_base = false;
+    for (const PQconninfoOption* o = opciones.get(); o->keyword; ++o) {
+        if (!o->val)
+            continue;
+        const QByteArray clave(o->keyword);
+        const QString valor = QString::fromUtf8(o->val);
+        if (clave == "password")
+            continue;
+        if (clave == "user") {
+            usuario = valor;
+            con_usuario = true;
+        } else if (clave == "dbname") {
+            base_datos = valor;
+            con_base = true;
+        } else if (clave == "host") {
+            equipos = valor.split(u',');
+        } else if (clave == "port") {
+            puertos = valor.split(u',');
+        } else {
+            parametros << QString::fromUtf8(clave) + u'=' + codificado(valor);
+        }
+    }
+    QStringList servidores;
+    const bool en_pares = !equipos.isEmpty() && (puertos.isEmpty() || puertos.size() == equipos.size());
+    for (int i = 0; en_pares && i < equipos.size(); ++i) {
+        // An IPv6 address goes in brackets; everything else percent-encoded, a socket folder's slashes too.
+        QString equipo = equipos[i].contains(u':') ? u'[' + equipos[i] + u']' : codificado(equipos[i]);
+        if (!puertos.isEmpty() && !puertos[i].isEmpty())
+            equipo += u':' + codificado(puertos[i]);
+        servidores << equipo;
+    }
+    if (!en_pares) {
+        if (!equipos.isEmpty())
+            parametros.prepend(QStringLiteral("host=") + codificado(equipos.join(u',')));
+        if (!puertos.isEmpty())
+            parametros.prepend(QStringLiteral("port=") + codificado(puertos.join(u',')));
+    }
+    QString uri = base.left(base.indexOf(QLatin1String("://")) + 3);
+    if (con_usuario)
+        uri += codificado(usuario) + u'@';
+    uri += servidores.join(u',');
+    if (con_base)
+        uri += u'/' + codificado(base_datos);
+    if (!parametros.isEmpty())
+        uri += u'?' + parametros.join(u'&');
+    return uri;
 }
 
 QString ruta_visible(const QString& ruta) {
